@@ -14,11 +14,9 @@ namespace {
 using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
 using Words4 = std::uint32_t __attribute__((vector_size(16)));
 
+// Never called before main, by when the runtime has looked at the processor.
 bool HasShuffles() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3") != 0;
-  }();
+  static const bool has = __builtin_cpu_supports("ssse3");
   return has;
 }
 
@@ -26,13 +24,14 @@ bool HasShuffles() {
 __attribute__((target("ssse3"))) std::size_t UnpackBmp24(const std::uint8_t* in,
                                                          std::span<std::uint32_t> argb) {
   // Each step loads 16 bytes for 12: it runs only while 6 pixels (18 bytes)
-  // remain, so the load never passes the row.
+  // remain, so the load never passes the row. Alpha is set whatever the
+  // shuffle leaves in its byte (-1).
   std::size_t x = 0;
   for (; x + 6 <= argb.size(); x += 4, in += 12) {
     Bytes16 bytes;
     std::memcpy(&bytes, in, sizeof bytes);
-    const Words4 words = reinterpret_cast<Words4>(
-        __builtin_shufflevector(bytes, bytes, 0, 1, 2, 0, 3, 4, 5, 0, 6, 7, 8, 0, 9, 10, 11, 0));
+    const Words4 words = reinterpret_cast<Words4>(__builtin_shufflevector(
+        bytes, bytes, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1));
     const Words4 opaque = words | 0xFF000000u;
     std::memcpy(argb.data() + x, &opaque, sizeof opaque);
   }
@@ -85,17 +84,16 @@ __attribute__((target("ssse3"))) std::size_t PackColour(std::span<const std::uin
 __attribute__((target("ssse3"))) std::size_t UnpackColour(const std::uint8_t* words,
                                                           std::span<std::uint32_t> argb) {
   // Eight words make two 16-byte stores: each word's bytes, first and second,
-  // go to the low half of its pixel's lane, the rest of the lane from zero.
+  // go to the low half of its pixel's lane; the high half (-1) is never read.
   std::size_t x = 0;
-  const Bytes16 zero = {};
   for (; x + 8 <= argb.size(); x += 8, words += 16) {
     Bytes16 bytes;
     std::memcpy(&bytes, words, sizeof bytes);
     const Words4 lanes[2] = {
-        reinterpret_cast<Words4>(__builtin_shufflevector(bytes, zero, 0, 1, 16, 16, 2, 3, 16, 16, 4,
-                                                         5, 16, 16, 6, 7, 16, 16)),
-        reinterpret_cast<Words4>(__builtin_shufflevector(bytes, zero, 8, 9, 16, 16, 10, 11, 16, 16,
-                                                         12, 13, 16, 16, 14, 15, 16, 16))};
+        reinterpret_cast<Words4>(__builtin_shufflevector(bytes, bytes, 0, 1, -1, -1, 2, 3, -1, -1,
+                                                         4, 5, -1, -1, 6, 7, -1, -1)),
+        reinterpret_cast<Words4>(__builtin_shufflevector(bytes, bytes, 8, 9, -1, -1, 10, 11, -1, -1,
+                                                         12, 13, -1, -1, 14, 15, -1, -1))};
     for (int k = 0; k < 2; ++k) {
       const Words4 v = lanes[k];
       const Words4 green = ((v << 5) & 0xE0) | ((v >> 11) & 0x1C);
