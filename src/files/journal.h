@@ -75,6 +75,7 @@ class JournalFile {
   Made Create(const std::string& path);
   // Holds the journal at path, made if missing, unless a process holds it.
   bool Claim(const std::string& path);
+  // Its bytes to where it ends; false where the disk fails to give them.
   bool Read(std::string& bytes);
   bool WriteAt(std::uint64_t offset, std::string_view bytes);
   // Removes the journal, still held, and closes it.

@@ -101,7 +101,8 @@ bool JournalFile::Read(std::string& bytes) {
     const ssize_t n = pread(static_cast<int>(handle_), bytes.data() + done, bytes.size() - done,
                             static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n < 0) return false;  // a record unread is not a record cut short
+    if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
   bytes.resize(done);

@@ -96,10 +96,12 @@ bool JournalFile::Read(std::string& bytes) {
     OVERLAPPED where = At(done);
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
     DWORD got = 0;
-    if (!ReadFile(reinterpret_cast<HANDLE>(handle_), bytes.data() + done, chunk, &got, &where) ||
-        got == 0) {
+    if (!ReadFile(reinterpret_cast<HANDLE>(handle_), bytes.data() + done, chunk, &got, &where)) {
+      // A record unread is not a record cut short.
+      if (GetLastError() != ERROR_HANDLE_EOF) return false;
       break;
     }
+    if (got == 0) break;
     done += got;
   }
   bytes.resize(done);
