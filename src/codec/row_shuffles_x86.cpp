@@ -24,15 +24,14 @@ bool HasShuffles() {
 __attribute__((target("ssse3"))) std::size_t UnpackBmp24(const std::uint8_t* in,
                                                          std::span<std::uint32_t> argb) {
   // Each step loads 16 bytes for 12: it runs only while 6 pixels (18 bytes)
-  // remain, so the load never passes the row. Alpha is set whatever the
-  // shuffle leaves in its byte (-1).
+  // remain, so the load never passes the row. The shuffle zeroes the bytes
+  // marked -1, alpha's, which 0xFF is then added to.
+  const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
   std::size_t x = 0;
   for (; x + 6 <= argb.size(); x += 4, in += 12) {
-    Bytes16 bytes;
+    __m128i bytes;
     std::memcpy(&bytes, in, sizeof bytes);
-    const Words4 words = reinterpret_cast<Words4>(__builtin_shufflevector(
-        bytes, bytes, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1));
-    const Words4 opaque = words | 0xFF000000u;
+    const Words4 opaque = reinterpret_cast<Words4>(_mm_shuffle_epi8(bytes, spread)) + 0xFF000000u;
     std::memcpy(argb.data() + x, &opaque, sizeof opaque);
   }
   return x;
@@ -84,16 +83,14 @@ __attribute__((target("ssse3"))) std::size_t PackColour(std::span<const std::uin
 __attribute__((target("ssse3"))) std::size_t UnpackColour(const std::uint8_t* words,
                                                           std::span<std::uint32_t> argb) {
   // Eight words make two 16-byte stores: each word's bytes, first and second,
-  // go to the low half of its pixel's lane; the high half (-1) is never read.
+  // go to the low half of its pixel's lane, zeros to the high half.
   std::size_t x = 0;
+  const __m128i zero = _mm_setzero_si128();
   for (; x + 8 <= argb.size(); x += 8, words += 16) {
-    Bytes16 bytes;
+    __m128i bytes;
     std::memcpy(&bytes, words, sizeof bytes);
-    const Words4 lanes[2] = {
-        reinterpret_cast<Words4>(__builtin_shufflevector(bytes, bytes, 0, 1, -1, -1, 2, 3, -1, -1,
-                                                         4, 5, -1, -1, 6, 7, -1, -1)),
-        reinterpret_cast<Words4>(__builtin_shufflevector(bytes, bytes, 8, 9, -1, -1, 10, 11, -1, -1,
-                                                         12, 13, -1, -1, 14, 15, -1, -1))};
+    const Words4 lanes[2] = {reinterpret_cast<Words4>(_mm_unpacklo_epi16(bytes, zero)),
+                             reinterpret_cast<Words4>(_mm_unpackhi_epi16(bytes, zero))};
     for (int k = 0; k < 2; ++k) {
       const Words4 v = lanes[k];
       const Words4 green = ((v << 5) & 0xE0) | ((v >> 11) & 0x1C);
