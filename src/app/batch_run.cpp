@@ -141,14 +141,12 @@ class Batch {
         protect_(DirectoryOrDot(request.inputDir), DirectoryOrDot(request.outputDir)),
         outputDirFailure_(std::move(outputDirFailure)),
         sequencer_(names_.size(), FilesInFlight(SpareFileHandles())),
+        workers_(std::min(BatchWorkers(UsableProcessors(), names_.size()), sequencer_.InFlight())),
         staged_(sequencer_.InFlight()) {}
 
   void Run() {
-    const std::size_t workers =
-        std::min(BatchWorkers(UsableProcessors(), names_.size()), sequencer_.InFlight());
-    parallel_ = workers > 1;
     std::vector<std::jthread> helpers;
-    for (std::size_t n = 1; n < workers; ++n) {
+    for (std::size_t n = 1; n < workers_; ++n) {
       try {
         helpers.emplace_back([this] { Work(); });
       } catch (const std::system_error&) {
@@ -216,7 +214,7 @@ class Batch {
       std::shared_lock shared(preparing_);
       item.prepared = Prepare(direction_, request_.sizeMask, item);
     }
-    if (parallel_ && item.prepared != Prepared::Staged &&
+    if (workers_ > 1 && item.prepared != Prepared::Staged &&
         (ShortagesSoFar() != shortages || ImagesHeldWhole())) {
       std::unique_lock alone(preparing_);
       item.prepared = Prepare(direction_, request_.sizeMask, item);
@@ -251,9 +249,9 @@ class Batch {
   const NameList names_;
   ProtectedFiles protect_;  // used by the finishing thread only
   const std::string outputDirFailure_;
-  bool parallel_ = false;
   std::shared_mutex preparing_;
   BatchSequencer sequencer_;
+  const std::size_t workers_;
   // The files taken and not finished, by their slot in the sequencer.
   std::vector<std::unique_ptr<Conversion>> staged_;
 };

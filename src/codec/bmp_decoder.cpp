@@ -77,18 +77,20 @@ class ByteReader {
   std::size_t pos_ = 0;
 };
 
+// Made as BmpHeader{}. The fields with no default every header gives; the
+// others have the value a header that lacks them means.
 struct BmpHeader {
-  std::uint32_t infoSize = 0;
-  std::int64_t width = 0;
-  std::int64_t height = 0;  // always positive once parsed; topDown carries the sign
+  std::uint32_t infoSize;
+  std::int64_t width;
+  std::int64_t height;  // always positive once parsed; topDown carries the sign
   bool topDown = false;
-  std::uint32_t planes = 1;
-  std::uint32_t bitsPerPixel = 0;
+  std::uint32_t planes;
+  std::uint32_t bitsPerPixel;
   std::uint32_t compression = kBiRgb;
   std::uint32_t coloursUsed = 0;
   std::array<std::uint32_t, 4> masks{};  // red, green, blue, alpha
-  std::uint64_t pixelOffset = 0;
-  std::size_t paletteStart = 0;
+  std::uint64_t pixelOffset;
+  std::size_t paletteStart;
   std::size_t paletteEntrySize = 4;
 };
 
@@ -436,7 +438,7 @@ bool DecodeRle(ByteReader& in, const BmpHeader& h, const std::vector<std::uint32
 
 bool DecodeChecked(std::span<const std::uint8_t> file, DecodedBitmap& out) {
   ByteReader in(file);
-  BmpHeader h;
+  BmpHeader h{};
   out.why = "its headers are broken, of a kind not read, or claim more than 2^26 pixels";
   if (!ReadHeaders(in, h) || !HeaderIsUsable(h)) return false;
   out.why = "its pixels would start outside the file";
@@ -503,7 +505,7 @@ void UnpackBmpRow(const std::uint8_t* p, int bitsPerPixel, std::span<std::uint32
 
 bool FindPlainBmp(std::span<const std::uint8_t> header, std::uint64_t fileBytes, PlainBmp& plain) {
   ByteReader in(header);
-  BmpHeader h;
+  BmpHeader h{};
   if (!ReadHeaders(in, h) || h.width <= 0 || h.height <= 0 || h.height > INT32_MAX ||
       h.planes != 1) {
     return false;
@@ -524,7 +526,7 @@ bool FindPlainBmp(std::span<const std::uint8_t> header, std::uint64_t fileBytes,
 
 bool BmpTooBigToDecode(std::span<const std::uint8_t> header, std::string_view& why) {
   ByteReader in(header);
-  BmpHeader h;
+  BmpHeader h{};
   if (!ReadHeaders(in, h) || h.width <= 0 || h.height <= 0) return false;
   if (static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.height) <=
       kMaxDecodedPixels) {
