@@ -32,5 +32,18 @@ TEST(ProtectedFiles, KnowsAPlacedFileWhileItsNameReachesIt) {
   EXPECT_TRUE(files.Protects(placed));
 }
 
+// Enough files that their names share slots, each found past the others.
+TEST(ProtectedFiles, KnowsEachOfManyPlacedFiles) {
+  testing::TempDir dir;
+  ProtectedFiles files(dir.path().string(), dir.path().string());
+  std::vector<std::string> placed;
+  for (int n = 0; n < 300; ++n) {
+    placed.push_back(dir / ("p" + std::to_string(n) + ".bmp"));
+    testing::WriteBytes(placed.back(), {1});
+    files.Placed(placed.back());
+  }
+  for (const std::string& path : placed) EXPECT_TRUE(files.Protects(path)) << path;
+}
+
 }  // namespace
 }  // namespace tessarel
