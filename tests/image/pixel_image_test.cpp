@@ -108,7 +108,7 @@ TEST(PixelImage, RowsAreThePixelsInBulk) {
 }
 
 // Pictures written by other programs show, through this layer, the pixels an
-// independent decoder shows.
+// independent decoder shows, read by the row and by the pixel.
 bool LoadPixels(const std::string& path, DecodedBitmap& out) {
   const PixelImagePtr image = LoadImageFromFile(path);
   if (!image || image->native == nullptr) return false;
@@ -119,6 +119,11 @@ bool LoadPixels(const std::string& path, DecodedBitmap& out) {
   for (std::uint32_t y = 0; y < out.height; ++y) {
     const std::span row = std::span(out.argb).subspan(std::size_t(y) * out.width, out.width);
     if (image->GetRow(std::int32_t(y), row) != out.width) return false;
+    for (std::uint32_t x = 0; x < out.width; ++x) {  // and one at a time, as the preview reads
+      std::uint32_t pixel = 0;
+      if (!image->GetPixel(std::int32_t(x), std::int32_t(y), pixel) || pixel != row[x])
+        return false;
+    }
   }
   return true;
 }
