@@ -25,7 +25,8 @@ const std::regex kVerbs(
     "listing|mode");
 
 const std::regex kFailures(
-    "write|link|rename|read|pread|open|create|exchange|tmpfile|alloc [0-9]+( once)?|kill [0-9]+");
+    "write|link|rename|read|pread|open|openmem|create|exchange|tmpfile|"
+    "alloc [0-9]+( once)?|kill [0-9]+");
 
 struct Line {
   int number = 0;

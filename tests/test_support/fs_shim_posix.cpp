@@ -3,13 +3,14 @@
 // nor hard links, as vfat, and "tmpfile" one with hard links but no unnamed
 // files, as NFS; "write", "link", "rename" or "read" (pread) makes the first
 // such call fail, as a failing disk would (EIO), "pread" as a signal would
-// (EINTR), "open" as a process out of descriptors would (EMFILE) and
-// "create" (an open that makes a file) as a disk without room for one more
-// (ENOSPC); "exchange" refuses to swap two names (EINVAL), as a file system
-// without RENAME_EXCHANGE; "kill N" kills the process at a call that changes
-// a name, after N of them; "alloc N" makes every allocation of exactly N
-// bytes fail, as when memory runs out, and "alloc N once" only the first, as
-// when another file held it for a moment.
+// (EINTR), "open" as a process out of descriptors would (EMFILE), "openmem"
+// as a kernel out of memory would (ENOMEM), and "create" (an open that makes
+// a file) as a disk without room for one more (ENOSPC); "exchange" refuses to
+// swap two names (EINVAL), as a file system without RENAME_EXCHANGE; "kill N"
+// kills the process at a call that changes a name, after N of them; "alloc
+// N" makes every allocation of exactly N bytes fail, as when memory runs out,
+// and "alloc N once" only the first, as when another file held it for a
+// moment.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -95,6 +96,7 @@ void* NewOrNull(std::size_t size) {
 int Open(const char* path, int flags, va_list args) {
   const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(args, mode_t) : 0;
   if (FirstCall("open")) return Refuse(EMFILE);
+  if (FirstCall("openmem")) return Refuse(ENOMEM);
   const bool unnamed = (flags & O_TMPFILE) == O_TMPFILE;
   if ((Is("plainfs") || Is("tmpfile")) && unnamed) return Refuse(EOPNOTSUPP);
   if (((flags & O_CREAT) != 0 || unnamed) && FirstCall("create")) return Refuse(ENOSPC);
